@@ -11,6 +11,11 @@ namespace corvane {
 // postgresql://user:password@host:port/database. Throws std::runtime_error on failure.
 QSqlDatabase openHostDatabase(const QString& connectionName, const QString& sqliteFile,
                               const QString& postgresUrl = QString());
+// Whether a database setting (--database, CORVANE_DATABASE) names a PostgreSQL server rather
+// than a SQLite file.
+bool isServerUrl(const QString& database);
+// Opens the database a setting names: a postgresql:// URL, or else a SQLite file.
+QSqlDatabase openNamedDatabase(const QString& connectionName, const QString& database);
 
 // Makes the tables the host keeps (catalogue, data types, project store) when they are
 // missing, and fills the data types on first start.

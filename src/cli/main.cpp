@@ -1,0 +1,160 @@
+// zqcatalogue: the template catalogue of an installation from the command line, for scripts and
+// for administrators. Widget-free: the catalogue and exchange code of the plug-in, nothing else.
+
+#include "CatalogueCommands.h"
+#include "Console.h"
+
+#include "HostDatabase.h"
+#include "catalogue/TemplateStore.h"
+#include "util/Error.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+
+using namespace zq::cli;
+
+namespace {
+
+constexpr int kFailed = 2;
+
+const char* const kHelp = R"(Usage: zqcatalogue COMMAND [ARGUMENTS] [OPTIONS]
+
+The template catalogue of a corvane installation, from the command line.
+
+Commands:
+  list [--class CODE] [--json]
+      The class tree with the number of templates in each class, or the templates
+      of one class (--class "" lists those filed under no class).
+      Example: zqcatalogue list --class 0001
+  check [--json]
+      The integrity check of the catalogue and its template store. Exit status 0
+      when clean, 1 when something is found.
+      Example: zqcatalogue check --json > findings.json
+  repair [--yes]
+      The safe repairs of what check finds, each listed and confirmed (--yes
+      confirms all): removes store files that no template names, and files the
+      templates of classes that do not exist under a class named "未分类". Never
+      deletes a catalogue row.
+      Example: zqcatalogue repair --yes
+
+Options:
+  --database URL|FILE  postgresql://user[:password]@host:port/database, or a SQLite
+                       file; also CORVANE_DATABASE. Default: Data/corvane.db in the
+                       host folder.
+  --host-folder DIR    the installation whose template store and working folders are
+                       used. Default: the folder of this program (beside the host's).
+  -h, --help           this text.
+
+Exit status: 0 done (check: clean), 1 check found something, 2 an error.
+)";
+
+// A message on one line, whatever the database put into it.
+QString oneLine(QString text) {
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .simplified();
+}
+
+int fail(const QString& message) {
+    printError(QStringLiteral("zqcatalogue: ") + oneLine(message));
+    return kFailed;
+}
+
+struct CommandRule {
+    const char* name;
+    int arguments;       // positional arguments after the command
+    QStringList options; // options that apply to it besides the common ones
+};
+
+const QList<CommandRule>& commandRules() {
+    static const QList<CommandRule> rules = {
+        {"list", 0, {QStringLiteral("class"), QStringLiteral("json")}},
+        {"check", 0, {QStringLiteral("json")}},
+        {"repair", 0, {QStringLiteral("yes")}},
+    };
+    return rules;
+}
+
+QSqlDatabase openCatalogue(const QString& setting) {
+    const QString database =
+        setting.isEmpty() ? zq::hostFolder() + QStringLiteral("Data/corvane.db") : setting;
+    // Opening a SQLite file that is not there would make an empty one.
+    if (!corvane::isServerUrl(database) && !QFileInfo(database).isFile())
+        throw zq::Error(QStringLiteral("no catalogue database at %1").arg(database));
+    return corvane::openNamedDatabase(QStringLiteral("zqcatalogue"), database);
+}
+
+int run(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption database(QStringLiteral("database"), {}, QStringLiteral("URL|FILE"));
+    const QCommandLineOption hostFolder(QStringLiteral("host-folder"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption classCode(QStringLiteral("class"), {}, QStringLiteral("CODE"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption yes(QStringLiteral("yes"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({database, hostFolder, classCode, json, yes, help});
+    if (!parser.parse(arguments))
+        return fail(parser.errorText() + QStringLiteral(" (see zqcatalogue --help)"));
+    if (parser.isSet(help)) {
+        print(QString::fromUtf8(kHelp));
+        return 0;
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return fail(QStringLiteral("no command given (see zqcatalogue --help)"));
+    const QString command = positional.takeFirst();
+    const auto rule =
+        std::find_if(commandRules().begin(), commandRules().end(),
+                     [&](const CommandRule& r) { return command == QLatin1String(r.name); });
+    if (rule == commandRules().end())
+        return fail(QStringLiteral("unknown command \"%1\" (see zqcatalogue --help)").arg(command));
+    if (positional.size() != rule->arguments)
+        return fail(QStringLiteral("%1 takes %2 argument(s), not %3 (see zqcatalogue --help)")
+                        .arg(command)
+                        .arg(rule->arguments)
+                        .arg(positional.size()));
+    for (const QString& name : parser.optionNames()) {
+        if (name != QLatin1String("database") && name != QLatin1String("host-folder") &&
+            !rule->options.contains(name))
+            return fail(QStringLiteral("option --%1 does not apply to %2 (see zqcatalogue --help)")
+                            .arg(name, command));
+    }
+    if (command == QLatin1String("list") && parser.values(classCode).size() > 1)
+        return fail(QStringLiteral("list takes one --class at most"));
+
+    if (parser.isSet(hostFolder)) {
+        const QFileInfo folder(parser.value(hostFolder));
+        if (!folder.isDir())
+            return fail(QStringLiteral("no host folder at %1").arg(parser.value(hostFolder)));
+        zq::setHostFolder(folder.absoluteFilePath());
+    }
+    const QString setting =
+        parser.isSet(database) ? parser.value(database) : qEnvironmentVariable("CORVANE_DATABASE");
+    QSqlDatabase db = openCatalogue(setting);
+    const CommandContext context{db, parser.isSet(json), parser.isSet(yes)};
+    if (command == QLatin1String("list"))
+        return runList(context, parser.isSet(classCode) ? std::optional(parser.value(classCode))
+                                                        : std::nullopt);
+    if (command == QLatin1String("check"))
+        return runCheck(context);
+    return runRepair(context);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zqcatalogue"));
+    int status;
+    try {
+        status = run(QCoreApplication::arguments());
+    } catch (const std::exception& e) {
+        status = fail(zq::messageOf(e));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("zqcatalogue"));
+    return status;
+}
