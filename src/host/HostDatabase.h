@@ -8,7 +8,8 @@
 namespace corvane {
 
 // Opens the host's base database: a SQLite file, or a PostgreSQL server given as a URL
-// postgresql://user:password@host:port/database. Throws std::runtime_error on failure.
+// postgresql://user:password@host:port/database, with a connect timeout of a few seconds and a
+// statement timeout for the session. Throws std::runtime_error on failure.
 QSqlDatabase openHostDatabase(const QString& connectionName, const QString& sqliteFile,
                               const QString& postgresUrl = QString());
 // Whether a database setting (--database, CORVANE_DATABASE) names a PostgreSQL server rather
