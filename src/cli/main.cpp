@@ -60,6 +60,13 @@ Commands:
       templates, of one template, or of the whole catalogue; --since takes a date
       (2026-12-01) or a time (2026-12-01T08:30).
       Example: zqcatalogue log --class 0001 --since 2026-12-01
+  bin list [--json] | bin restore ITEM [--class CODE] | bin empty [--yes]
+      The recycle bin of deleted templates and class trees: lists its items;
+      restores one to its old place (when its code is taken or its class gone,
+      under the class given with --class, renumbered as a move is; a file name
+      taken meanwhile gives a renamed file); or removes every item for good,
+      asking once (--yes does not ask).
+      Example: zqcatalogue bin restore 12 --class 0003
 
 Options:
   --database URL|FILE  postgresql://user[:password]@host:port/database, or a SQLite
@@ -87,7 +94,7 @@ int fail(const QString& message) {
 
 struct CommandRule {
     const char* name;
-    int arguments;       // positional arguments after the command
+    int arguments;       // positional arguments after the command; -1: the command checks them
     QStringList options; // options that apply to it besides the common ones
 };
 
@@ -98,6 +105,7 @@ const QList<CommandRule>& commandRules() {
         {"repair", 0, {QStringLiteral("yes")}},
         {"export", 1, {QStringLiteral("class")}},
         {"import", 1, {QStringLiteral("dry-run")}},
+        {"bin", -1, {QStringLiteral("class"), QStringLiteral("json"), QStringLiteral("yes")}},
         {"log",
          0,
          {QStringLiteral("class"), QStringLiteral("template"), QStringLiteral("since"),
@@ -144,7 +152,7 @@ QString misuse(const QCommandLineParser& parser, const QString& command, qsizety
                      [&](const CommandRule& r) { return command == QLatin1String(r.name); });
     if (rule == commandRules().end())
         return QStringLiteral("unknown command \"%1\" (see zqcatalogue --help)").arg(command);
-    if (arguments != rule->arguments)
+    if (rule->arguments >= 0 && arguments != rule->arguments)
         return QStringLiteral("%1 takes %2 argument(s), not %3 (see zqcatalogue --help)")
             .arg(command)
             .arg(rule->arguments)
@@ -155,8 +163,7 @@ QString misuse(const QCommandLineParser& parser, const QString& command, qsizety
             return QStringLiteral("option --%1 does not apply to %2 (see zqcatalogue --help)")
                 .arg(name, command);
     }
-    if ((command == QLatin1String("list") || command == QLatin1String("log")) &&
-        parser.values(classCode).size() > 1)
+    if (command != QLatin1String("export") && parser.values(classCode).size() > 1)
         return QStringLiteral("%1 takes one --class at most").arg(command);
     return {};
 }
@@ -212,6 +219,10 @@ int run(const QStringList& arguments) {
     if (command == QLatin1String("import"))
         return runImport(context, QFileInfo(positional.first()).absoluteFilePath(),
                          parser.isSet(dryRun));
+    if (command == QLatin1String("bin"))
+        return runBin(context, positional,
+                      parser.isSet(classCode) ? std::optional(parser.value(classCode))
+                                              : std::nullopt);
     if (command == QLatin1String("log"))
         return runLog(context, historyFilter(parser.value(classCode), parser.value(templateId),
                                              parser.value(since)));
