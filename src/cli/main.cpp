@@ -5,6 +5,7 @@
 #include "Console.h"
 
 #include "HostDatabase.h"
+#include "catalogue/RecycleBin.h"
 #include "catalogue/TemplateStore.h"
 #include "exchange/PackageFolders.h"
 #include "util/Error.h"
@@ -55,6 +56,18 @@ Commands:
       templates of classes that do not exist under a class named "未分类". Never
       deletes a catalogue row.
       Example: zqcatalogue repair --yes
+  log [--class CODE] [--template ID] [--since DATE] [--json]
+      Who changed what in the catalogue, newest first: of one class and its
+      templates, of one template, or of the whole catalogue; --since takes a date
+      (2026-12-01) or a time (2026-12-01T08:30).
+      Example: zqcatalogue log --class 0001 --since 2026-12-01
+  bin list [--json] | bin restore ITEM [--class CODE] | bin empty [--yes]
+      The recycle bin of deleted templates and class trees: lists its items;
+      restores one to its old place (when its code is taken or its class gone,
+      under the class given with --class, renumbered as a move is; a file name
+      taken meanwhile gives a renamed file); or removes every item for good,
+      asking once (--yes does not ask).
+      Example: zqcatalogue bin restore 12 --class 0003
 
 Options:
   --database URL|FILE  postgresql://user[:password]@host:port/database, or a SQLite
@@ -82,7 +95,7 @@ int fail(const QString& message) {
 
 struct CommandRule {
     const char* name;
-    int arguments;       // positional arguments after the command
+    int arguments;       // positional arguments after the command; -1: the command checks them
     QStringList options; // options that apply to it besides the common ones
 };
 
@@ -93,8 +106,34 @@ const QList<CommandRule>& commandRules() {
         {"repair", 0, {QStringLiteral("yes")}},
         {"export", 1, {QStringLiteral("class")}},
         {"import", 1, {QStringLiteral("dry-run")}},
+        {"bin", -1, {QStringLiteral("class"), QStringLiteral("json"), QStringLiteral("yes")}},
+        {"log",
+         0,
+         {QStringLiteral("class"), QStringLiteral("template"), QStringLiteral("since"),
+          QStringLiteral("json")}},
     };
     return rules;
+}
+
+// The log's filter from its options' texts; throws on a template id or date it cannot read.
+zq::HistoryFilter historyFilter(const QString& classCode, const QString& templateId,
+                                const QString& since) {
+    zq::HistoryFilter filter;
+    filter.classCode = classCode;
+    bool ok = true;
+    if (!templateId.isEmpty())
+        filter.docId = templateId.toLongLong(&ok);
+    if (!ok || (!templateId.isEmpty() && filter.docId <= 0))
+        throw zq::Error(QStringLiteral("模板编号“%1”无效").arg(templateId));
+    if (!since.isEmpty()) {
+        filter.since = QDateTime::fromString(since, Qt::ISODate);
+        if (!filter.since.isValid())
+            filter.since = QDate::fromString(since, Qt::ISODate).startOfDay();
+        if (!filter.since.isValid())
+            throw zq::Error(
+                QStringLiteral("日期“%1”无效，应为 2026-12-01 或 2026-12-01T08:30").arg(since));
+    }
+    return filter;
 }
 
 QSqlDatabase openCatalogue(const QString& setting) {
@@ -114,7 +153,7 @@ QString misuse(const QCommandLineParser& parser, const QString& command, qsizety
                      [&](const CommandRule& r) { return command == QLatin1String(r.name); });
     if (rule == commandRules().end())
         return QStringLiteral("unknown command \"%1\" (see zqcatalogue --help)").arg(command);
-    if (arguments != rule->arguments)
+    if (rule->arguments >= 0 && arguments != rule->arguments)
         return QStringLiteral("%1 takes %2 argument(s), not %3 (see zqcatalogue --help)")
             .arg(command)
             .arg(rule->arguments)
@@ -125,8 +164,8 @@ QString misuse(const QCommandLineParser& parser, const QString& command, qsizety
             return QStringLiteral("option --%1 does not apply to %2 (see zqcatalogue --help)")
                 .arg(name, command);
     }
-    if (command == QLatin1String("list") && parser.values(classCode).size() > 1)
-        return QStringLiteral("list takes one --class at most");
+    if (command != QLatin1String("export") && parser.values(classCode).size() > 1)
+        return QStringLiteral("%1 takes one --class at most").arg(command);
     return {};
 }
 
@@ -139,8 +178,11 @@ int run(const QStringList& arguments) {
     const QCommandLineOption deep(QStringLiteral("deep"));
     const QCommandLineOption yes(QStringLiteral("yes"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption templateId(QStringLiteral("template"), {}, QStringLiteral("ID"));
+    const QCommandLineOption since(QStringLiteral("since"), {}, QStringLiteral("DATE"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({database, hostFolder, classCode, json, deep, yes, dryRun, help});
+    parser.addOptions(
+        {database, hostFolder, classCode, json, deep, yes, dryRun, templateId, since, help});
     if (!parser.parse(arguments))
         return fail(parser.errorText() + QStringLiteral(" (see zqcatalogue --help)"));
     if (parser.isSet(help)) {
@@ -166,6 +208,7 @@ int run(const QStringList& arguments) {
         parser.isSet(database) ? parser.value(database) : qEnvironmentVariable("CORVANE_DATABASE");
     QSqlDatabase db = openCatalogue(setting);
     zq::sweepInterruptedWork(db);
+    zq::ensureRecycleBinTables(db);
     const CommandContext context{db, parser.isSet(json), parser.isSet(yes)};
     if (command == QLatin1String("list"))
         return runList(context, parser.isSet(classCode) ? std::optional(parser.value(classCode))
@@ -178,6 +221,13 @@ int run(const QStringList& arguments) {
     if (command == QLatin1String("import"))
         return runImport(context, QFileInfo(positional.first()).absoluteFilePath(),
                          parser.isSet(dryRun));
+    if (command == QLatin1String("bin"))
+        return runBin(context, positional,
+                      parser.isSet(classCode) ? std::optional(parser.value(classCode))
+                                              : std::nullopt);
+    if (command == QLatin1String("log"))
+        return runLog(context, historyFilter(parser.value(classCode), parser.value(templateId),
+                                             parser.value(since)));
     return runRepair(context);
 }
 
