@@ -68,6 +68,12 @@ Commands:
       taken meanwhile gives a renamed file); or removes every item for good,
       asking once (--yes does not ask).
       Example: zqcatalogue bin restore 12 --class 0003
+  versions ID [--json] | versions restore ID HASH
+      The earlier files of the template with the DocID, newest first: when they
+      were replaced, by whom, their size and SHA-256; or makes the version whose
+      SHA-256 starts with HASH the template's file again (the file it replaces
+      is kept as a version).
+      Example: zqcatalogue versions restore 42 3f2a9c
 
 Options:
   --database URL|FILE  postgresql://user[:password]@host:port/database, or a SQLite
@@ -107,6 +113,7 @@ const QList<CommandRule>& commandRules() {
         {"export", 1, {QStringLiteral("class")}},
         {"import", 1, {QStringLiteral("dry-run")}},
         {"bin", -1, {QStringLiteral("class"), QStringLiteral("json"), QStringLiteral("yes")}},
+        {"versions", -1, {QStringLiteral("json")}},
         {"log",
          0,
          {QStringLiteral("class"), QStringLiteral("template"), QStringLiteral("since"),
@@ -225,6 +232,8 @@ int run(const QStringList& arguments) {
         return runBin(context, positional,
                       parser.isSet(classCode) ? std::optional(parser.value(classCode))
                                               : std::nullopt);
+    if (command == QLatin1String("versions"))
+        return runVersions(context, positional);
     if (command == QLatin1String("log"))
         return runLog(context, historyFilter(parser.value(classCode), parser.value(templateId),
                                              parser.value(since)));
