@@ -68,6 +68,12 @@ Commands:
       taken meanwhile gives a renamed file); or removes every item for good,
       asking once (--yes does not ask).
       Example: zqcatalogue bin restore 12 --class 0003
+  versions ID [--json] | versions restore ID HASH
+      The earlier files of the template with the DocID, newest first: when they
+      were replaced, by whom, their size and SHA-256; or makes the version whose
+      SHA-256 starts with HASH the template's file again (the file it replaces
+      is kept as a version).
+      Example: zqcatalogue versions restore 42 3f2a9c
 
 Options:
   --database URL|FILE  postgresql://user[:password]@host:port/database, or a SQLite
@@ -107,6 +113,7 @@ const QList<CommandRule>& commandRules() {
         {"export", 1, {QStringLiteral("class")}},
         {"import", 1, {QStringLiteral("dry-run")}},
         {"bin", -1, {QStringLiteral("class"), QStringLiteral("json"), QStringLiteral("yes")}},
+        {"versions", -1, {QStringLiteral("json")}},
         {"log",
          0,
          {QStringLiteral("class"), QStringLiteral("template"), QStringLiteral("since"),
@@ -204,15 +211,15 @@ int run(const QStringList& arguments) {
             return fail(QStringLiteral("no host folder at %1").arg(parser.value(hostFolder)));
         zq::setHostFolder(folder.absoluteFilePath());
     }
-    const QString setting =
-        parser.isSet(database) ? parser.value(database) : qEnvironmentVariable("CORVANE_DATABASE");
-    QSqlDatabase db = openCatalogue(setting);
+    QSqlDatabase db = openCatalogue(
+        parser.isSet(database) ? parser.value(database) : qEnvironmentVariable("CORVANE_DATABASE"));
     zq::sweepInterruptedWork(db);
     zq::ensureRecycleBinTables(db);
     const CommandContext context{db, parser.isSet(json), parser.isSet(yes)};
+    const auto givenClass =
+        parser.isSet(classCode) ? std::optional(parser.value(classCode)) : std::nullopt;
     if (command == QLatin1String("list"))
-        return runList(context, parser.isSet(classCode) ? std::optional(parser.value(classCode))
-                                                        : std::nullopt);
+        return runList(context, givenClass);
     if (command == QLatin1String("check"))
         return runCheck(context, parser.isSet(deep));
     if (command == QLatin1String("export"))
@@ -222,9 +229,9 @@ int run(const QStringList& arguments) {
         return runImport(context, QFileInfo(positional.first()).absoluteFilePath(),
                          parser.isSet(dryRun));
     if (command == QLatin1String("bin"))
-        return runBin(context, positional,
-                      parser.isSet(classCode) ? std::optional(parser.value(classCode))
-                                              : std::nullopt);
+        return runBin(context, positional, givenClass);
+    if (command == QLatin1String("versions"))
+        return runVersions(context, positional);
     if (command == QLatin1String("log"))
         return runLog(context, historyFilter(parser.value(classCode), parser.value(templateId),
                                              parser.value(since)));
