@@ -15,7 +15,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSqlDatabase>
+#include <QTranslator>
 
 using namespace zq::cli;
 
@@ -23,68 +26,58 @@ namespace {
 
 constexpr int kFailed = 2;
 
-const char* const kHelp = R"(Usage: zqcatalogue COMMAND [ARGUMENTS] [OPTIONS]
+const char* const kHelp = R"(用法：zqcatalogue 命令 [参数] [选项]
 
-The template catalogue of a corvane installation, from the command line.
+在命令行上管理 corvane 安装的文档模板目录。
 
-Commands:
-  list [--class CODE] [--json]
-      The class tree with the number of templates in each class, or the templates
-      of one class (--class "" lists those filed under no class).
-      Example: zqcatalogue list --class 0001
-  export OUT.TempFile [--class CODE]...
-      Writes a template package of the whole catalogue, or of the classes named
-      with everything below them; the same format as the manager window's. A
-      template whose file is missing, a link or damaged in the catalogue is left
-      out, and a control character stored in a name travels as a space; both are
-      listed, with exit status 1.
-      Example: zqcatalogue export nightly.TempFile --class 0001 --class 0003
-  import PKG.TempFile [--dry-run]
-      Adds the package's classes and templates that the catalogue lacks (a class
-      by its code, a template by its stored file name); what it has stays as it
-      is. --dry-run reports what would be added and refused and changes nothing.
-      Exit status 1 when an entry was refused.
-      Example: zqcatalogue import nightly.TempFile --dry-run
+命令：
+  list [--class 分类编码] [--json]
+      列出分类树及每个分类的模板数，或一个分类的模板（--class "" 列出不在任何
+      分类之下的模板）。
+      例：zqcatalogue list --class 0001
+  export 输出文件.TempFile [--class 分类编码]...
+      把整个模板目录，或所列分类及其下的一切，写成模板包；格式与管理窗口导出的
+      相同。文件缺失、是链接或在模板目录中已损坏的模板不导出，名称中的控制字符
+      换成空格；两者都会列出，退出状态为 1。
+      例：zqcatalogue export nightly.TempFile --class 0001 --class 0003
+  import 模板包.TempFile [--dry-run]
+      新增模板包中模板目录还没有的分类和模板（分类按编码，模板按存储文件名识别），
+      已有的保持不变。--dry-run 只报告将新增和将拒绝的内容，不做任何更改。
+      有拒绝项时退出状态为 1。
+      例：zqcatalogue import nightly.TempFile --dry-run
   check [--json] [--deep]
-      The integrity check of the catalogue and its template store. Exit status 0
-      when clean, 1 when something is found. --deep also checks the size and
-      SHA-256 of every file the catalogue keeps, which reads all their bytes.
-      Example: zqcatalogue check --json > findings.json
+      检查模板目录及其模板库。没有问题时退出状态为 0，发现问题时为 1。--deep 还
+      核对模板目录保存的每个文件的大小和 SHA-256，需要读取全部内容。
+      例：zqcatalogue check --json > findings.json
   repair [--yes]
-      The safe repairs of what check finds, each listed and confirmed (--yes
-      confirms all): removes store files that no template names, and files the
-      templates of classes that do not exist under a class named "未分类". Never
-      deletes a catalogue row.
-      Example: zqcatalogue repair --yes
-  log [--class CODE] [--template ID] [--since DATE] [--json]
-      Who changed what in the catalogue, newest first: of one class and its
-      templates, of one template, or of the whole catalogue; --since takes a date
-      (2026-12-01) or a time (2026-12-01T08:30).
-      Example: zqcatalogue log --class 0001 --since 2026-12-01
-  bin list [--json] | bin restore ITEM [--class CODE] | bin empty [--yes]
-      The recycle bin of deleted templates and class trees: lists its items;
-      restores one to its old place (when its code is taken or its class gone,
-      under the class given with --class, renumbered as a move is; a file name
-      taken meanwhile gives a renamed file); or removes every item for good,
-      asking once (--yes does not ask).
-      Example: zqcatalogue bin restore 12 --class 0003
-  versions ID [--json] | versions restore ID HASH
-      The earlier files of the template with the DocID, newest first: when they
-      were replaced, by whom, their size and SHA-256; or makes the version whose
-      SHA-256 starts with HASH the template's file again (the file it replaces
-      is kept as a version).
-      Example: zqcatalogue versions restore 42 3f2a9c
+      安全地修复 check 发现的问题，逐项列出并确认（--yes 全部确认）：删除没有模板
+      使用的模板库文件，把所属分类不存在的模板归入名为“未分类”的分类。从不删除
+      模板目录中的记录。
+      例：zqcatalogue repair --yes
+  log [--class 分类编码] [--template 模板编号] [--since 日期] [--json]
+      谁在何时改了模板目录中的什么，最新的在前：一个分类及其模板、一个模板或整个
+      模板目录；--since 取日期（2026-12-01）或时间（2026-12-01T08:30）。
+      例：zqcatalogue log --class 0001 --since 2026-12-01
+  bin list [--json] | bin restore 项目编号 [--class 分类编码] | bin empty [--yes]
+      回收站中被删除的模板和分类树：列出各项；把一项恢复到原处（原编码被占用或原
+      分类已不存在时，恢复到 --class 指定的分类下，并像移动一样重新编号；文件名
+      已被占用时文件改名）；或永久删除所有项，只询问一次（--yes 不询问）。
+      例：zqcatalogue bin restore 12 --class 0003
+  versions 模板编号 [--json] | versions restore 模板编号 哈希
+      该模板以前的文件，最新的在前：何时被替换、由谁替换、大小和 SHA-256；或把
+      SHA-256 以“哈希”开头的版本恢复为模板的当前文件（被替换的文件保留为一个版本）。
+      例：zqcatalogue versions restore 42 3f2a9c
 
-Options:
-  --database URL|FILE  postgresql://user[:password]@host:port/database, or a SQLite
-                       file; also CORVANE_DATABASE. Default: Data/corvane.db in the
-                       host folder.
-  --host-folder DIR    the installation whose template store and working folders are
-                       used. Default: the folder of this program (beside the host's).
-  -h, --help           this text.
+选项：
+  --database URL|文件  postgresql://用户[:密码]@主机:端口/数据库，或 SQLite 文件；
+                       也可用环境变量 CORVANE_DATABASE。默认为安装文件夹中的
+                       Data/corvane.db。
+  --host-folder 文件夹 使用其模板库和工作文件夹的安装。默认为本程序所在的文件夹
+                       （与 corvane 相同）。
+  -h, --help           显示本说明。
 
-Exit status: 0 done (check: clean), 1 check found something, import refused
-an entry or export left one out or changed a name, 2 an error.
+退出状态：0 完成（check：没有问题），1 check 发现问题、import 有拒绝项或 export
+有未导出的模板或改了名称，2 出错。
 )";
 
 // A message on one line, whatever the database put into it.
@@ -148,7 +141,7 @@ QSqlDatabase openCatalogue(const QString& setting) {
         setting.isEmpty() ? zq::hostFolder() + QStringLiteral("Data/corvane.db") : setting;
     // Opening a SQLite file that is not there would make an empty one.
     if (!corvane::isServerUrl(database) && !QFileInfo(database).isFile())
-        throw zq::Error(QStringLiteral("no catalogue database at %1").arg(database));
+        throw zq::Error(QStringLiteral("%1 处没有模板目录数据库").arg(database));
     return corvane::openNamedDatabase(QStringLiteral("zqcatalogue"), database);
 }
 
@@ -159,20 +152,20 @@ QString misuse(const QCommandLineParser& parser, const QString& command, qsizety
         std::find_if(commandRules().begin(), commandRules().end(),
                      [&](const CommandRule& r) { return command == QLatin1String(r.name); });
     if (rule == commandRules().end())
-        return QStringLiteral("unknown command \"%1\" (see zqcatalogue --help)").arg(command);
+        return QStringLiteral("未知命令“%1”（见 zqcatalogue --help）").arg(command);
     if (rule->arguments >= 0 && arguments != rule->arguments)
-        return QStringLiteral("%1 takes %2 argument(s), not %3 (see zqcatalogue --help)")
+        return QStringLiteral("%1 需要 %2 个参数，而不是 %3 个（见 zqcatalogue --help）")
             .arg(command)
             .arg(rule->arguments)
             .arg(arguments);
     for (const QString& name : parser.optionNames()) {
         if (name != QLatin1String("database") && name != QLatin1String("host-folder") &&
             !rule->options.contains(name))
-            return QStringLiteral("option --%1 does not apply to %2 (see zqcatalogue --help)")
+            return QStringLiteral("选项 --%1 不适用于 %2（见 zqcatalogue --help）")
                 .arg(name, command);
     }
     if (command != QLatin1String("export") && parser.values(classCode).size() > 1)
-        return QStringLiteral("%1 takes one --class at most").arg(command);
+        return QStringLiteral("%1 最多只能有一个 --class").arg(command);
     return {};
 }
 
@@ -191,7 +184,7 @@ int run(const QStringList& arguments) {
     parser.addOptions(
         {database, hostFolder, classCode, json, deep, yes, dryRun, templateId, since, help});
     if (!parser.parse(arguments))
-        return fail(parser.errorText() + QStringLiteral(" (see zqcatalogue --help)"));
+        return fail(parser.errorText() + QStringLiteral("（见 zqcatalogue --help）"));
     if (parser.isSet(help)) {
         print(QString::fromUtf8(kHelp));
         return 0;
@@ -199,7 +192,7 @@ int run(const QStringList& arguments) {
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return fail(QStringLiteral("no command given (see zqcatalogue --help)"));
+        return fail(QStringLiteral("没有给出命令（见 zqcatalogue --help）"));
     const QString command = positional.takeFirst();
     if (const QString problem = misuse(parser, command, positional.size(), classCode);
         !problem.isEmpty())
@@ -208,7 +201,7 @@ int run(const QStringList& arguments) {
     if (parser.isSet(hostFolder)) {
         const QFileInfo folder(parser.value(hostFolder));
         if (!folder.isDir())
-            return fail(QStringLiteral("no host folder at %1").arg(parser.value(hostFolder)));
+            return fail(QStringLiteral("安装文件夹 %1 不存在").arg(parser.value(hostFolder)));
         zq::setHostFolder(folder.absoluteFilePath());
     }
     QSqlDatabase db = openCatalogue(
@@ -245,6 +238,11 @@ int main(int argc, char* argv[]) {
     // Standard error carries the tool's own messages; the drivers' warnings go to the log.
     zq::routeQtWarningsToLog();
     QCoreApplication::setApplicationName(QStringLiteral("zqcatalogue"));
+    // Qt's own messages (an unknown option) in the tool's language.
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
     int status;
     try {
         status = run(QCoreApplication::arguments());
